@@ -1,13 +1,15 @@
+// The request builder on what the engine cases cannot set: conditional fields, the host and
+// target as the caller gives them, and long credentials. Each header set as a whole is an
+// engine case (cases/request-*.case), checked on the bytes that reach the server.
 #include "http/request_builder.h"
 
+#include "../support/zone_scope.h"
 #include "base/string_buffer.h"
 #include "http/http_control.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -17,110 +19,16 @@ const char* const kHost = "host.com";
 const char* const kPath = "/a/b.html";
 const char* const kQuery = "x=1";
 
-const std::string kMsieAccept =
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
-    "application/vnd.ms-excel, application/msword, application/x-shockwave-flash, "
-    "*/*\r\n";
-const std::string kMsieAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR "
-                               "1.0.3705; .NET CLR 1.1.4322)\r\n";
-const std::string kFirefoxAgent =
-    "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.7.7) Gecko/20050414 Firefox/1.0.3\r\n";
-const std::string kFirefoxAccept = "Accept: text/xml,application/xml,application/xhtml+xml,text/html;q=0.9,"
-                                   "text/plain;q=0.8,image/png,* /*;q=0.5\r\n";
-
 class RequestBuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = getenv("TZ");
-        m_hadTz = tz != nullptr;
-        m_savedTz = m_hadTz ? tz : "";
-    }
-    void TearDown() override {
-        m_hadTz ? setenv("TZ", m_savedTz.c_str(), 1) : unsetenv("TZ");
-        tzset();
-    }
-    static void useZone(const char* tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-
     std::string configurable(bool conditional = false, const char* etag = "",
                              const SystemTime& lastModified = SystemTime()) {
         StringBuffer out("stale");
         buildRequestConfigurable(kUrl, kHost, kPath, kQuery, control, conditional, etag, lastModified, out);
         return out.getString();
     }
-    std::string msie() {
-        StringBuffer out("stale");
-        buildRequestMsie(kUrl, kHost, kPath, kQuery, control, out);
-        return out.getString();
-    }
-    std::string firefox() {
-        StringBuffer out("stale");
-        buildRequestFirefox(kUrl, kHost, kPath, kQuery, control, out);
-        return out.getString();
-    }
-    std::string chosen() {
-        StringBuffer out("stale");
-        buildGetRequest(kUrl, kHost, kPath, kQuery, control, false, "", SystemTime(), out);
-        return out.getString();
-    }
-
     HttpControl control;
-
-private:
-    bool m_hadTz = false;
-    std::string m_savedTz;
 };
-
-TEST_F(RequestBuilderTest, ConfigurableDefaultsDirectAndThroughAProxy) {
-    const std::string rest = "Accept: */*\r\n"
-                             "Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7\r\n"
-                             "Accept-Language: en-us,en;q=0.5\r\n"
-                             "User-Agent: Zelcora/1.0.0 (+http://zelcora.example/)\r\n"
-                             "Host: host.com\r\n"
-                             "Connection: Keep-Alive\r\n"
-                             "\r\n";
-    EXPECT_EQ(configurable(), "GET /a/b.html?x=1 HTTP/1.1\r\n" + rest);
-    // Through a proxy the whole URL goes on the request line, without its fragment.
-    control.proxyDomain.setString("proxy.h");
-    EXPECT_EQ(configurable(), "GET http://Host.COM/a/b.html?x=1 HTTP/1.1\r\n" + rest);
-}
-
-TEST_F(RequestBuilderTest, ConfigurableWithEverySetting) {
-    control.extraHeaders.addField("X-One", "1");
-    control.extraHeaders.addField("X-Empty", "");
-    control.extraHeaders.addField("X-Two", "two words");
-    control.referer.setString("http://ref.h/");
-    control.login.setString("user");
-    control.password.setString("pass");
-    control.accept.setString("text/html");
-    control.acceptCharset.clear();
-    control.userAgent.setString("Quenlow/1.1");
-    control.connection.setString("close");
-    EXPECT_EQ(configurable(), "GET /a/b.html?x=1 HTTP/1.1\r\n"
-                              "X-One: 1\r\n"
-                              "X-Two: two words\r\n"
-                              "Accept: text/html\r\n"
-                              "Accept-Language: en-us,en;q=0.5\r\n"
-                              "Referer: http://ref.h/\r\n"
-                              "User-Agent: Quenlow/1.1\r\n"
-                              "Authorization: Basic dXNlcjpwYXNz\r\n"
-                              "Host: host.com\r\n"
-                              "Connection: close\r\n"
-                              "\r\n");
-}
-
-TEST_F(RequestBuilderTest, ConfigurableLeavesOutEmptyValuesAndHostWhenAsked) {
-    control.sendHostHeader = false;
-    control.accept.clear();
-    control.acceptLanguage.clear();
-    control.userAgent.clear();
-    control.connection.clear();
-    EXPECT_EQ(configurable(), "GET /a/b.html?x=1 HTTP/1.1\r\n"
-                              "Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7\r\n"
-                              "\r\n");
-}
 
 TEST_F(RequestBuilderTest, ConditionalLinesComeFirst) {
     SystemTime lastModified;
@@ -137,7 +45,7 @@ TEST_F(RequestBuilderTest, ConditionalLinesComeFirst) {
                          0),
               0u);
     control.extraHeaders.addField("X-One", "1");
-    useZone("XXX-1");
+    test_support::ZoneScope zone("XXX-1");
     EXPECT_EQ(configurable(true, "", lastModified)
                   .rfind("GET /a/b.html?x=1 HTTP/1.1\r\n"
                          "If-Modified-Since: Tue, 05 Mar 2024 15:03:09 +0100\r\n"
@@ -158,75 +66,6 @@ TEST_F(RequestBuilderTest, HostLineIsLowerCasedWithoutPortAndAnEmptyQueryHasNoMa
     EXPECT_EQ(std::string(out.getString()).rfind("GET /p HTTP/1.1\r\n", 0), 0u);
 }
 
-TEST_F(RequestBuilderTest, MsieDefaults) {
-    EXPECT_EQ(msie(), "GET /a/b.html?x=1 HTTP/1.1\r\n" + kMsieAccept +
-                          "Accept-Language: en-us,en;q=0.5\r\n"
-                          "Accept-Encoding: gzip\r\n" +
-                          kMsieAgent +
-                          "Connection: Keep-Alive\r\n"
-                          "Host: host.com\r\n"
-                          "\r\n");
-}
-
-TEST_F(RequestBuilderTest, MsieWithRefererCredentialsProxyAndNoLanguage) {
-    control.acceptLanguage.clear();
-    control.referer.setString("http://ref.h/");
-    control.login.setString("Aladdin");
-    control.password.setString("open sesame");
-    control.proxyDomain.setString("proxy.h");
-    control.userAgent.setString("ignored");
-    control.connection.setString("ignored");
-    control.extraHeaders.addField("X-Ignored", "1");
-    EXPECT_EQ(msie(), "GET http://Host.COM/a/b.html?x=1 HTTP/1.1\r\n" + kMsieAccept +
-                          "Referer: http://ref.h/\r\n"
-                          "Accept-Language: en-us\r\n"
-                          "Accept-Encoding: gzip\r\n" +
-                          kMsieAgent +
-                          "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-                          "Connection: Keep-Alive\r\n"
-                          "Host: host.com\r\n"
-                          "\r\n");
-}
-
-TEST_F(RequestBuilderTest, FirefoxDefaults) {
-    EXPECT_EQ(firefox(), "GET /a/b.html?x=1 HTTP/1.1\r\n"
-                         "Host: host.com\r\n" +
-                             kFirefoxAgent + kFirefoxAccept +
-                             "Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7\r\n"
-                             "Accept-Encoding: gzip\r\n"
-                             "Accept-Language: en-us,en;q=0.5\r\n"
-                             "Keep-Alive: 300\r\n"
-                             "Connection: keep-alive\r\n"
-                             "\r\n");
-}
-
-TEST_F(RequestBuilderTest, FirefoxWithSettingsRefererCredentialsAndProxy) {
-    control.acceptCharset.setString("utf-8");
-    control.acceptLanguage.setString("de");
-    control.referer.setString("http://ref.h/");
-    control.login.setString("user");
-    control.password.setString("pass");
-    control.proxyDomain.setString("proxy.h");
-    EXPECT_EQ(firefox(), "GET http://Host.COM/a/b.html?x=1 HTTP/1.1\r\n"
-                         "Host: host.com\r\n" +
-                             kFirefoxAgent + kFirefoxAccept +
-                             "Accept-Charset: utf-8\r\n"
-                             "Accept-Encoding: gzip\r\n"
-                             "Accept-Language: de\r\n"
-                             "Keep-Alive: 300\r\n"
-                             "Connection: keep-alive\r\n"
-                             "Referer: http://ref.h/\r\n"
-                             "Authorization: Basic dXNlcjpwYXNz\r\n"
-                             "\r\n");
-}
-
-TEST_F(RequestBuilderTest, FirefoxFallsBackToItsOwnCharsetAndLanguage) {
-    std::string defaults = firefox();
-    control.acceptCharset.clear();
-    control.acceptLanguage.clear();
-    EXPECT_EQ(firefox(), defaults);
-}
-
 TEST_F(RequestBuilderTest, AuthorizationNeedsBothPartsAndStaysOnOneLine) {
     control.login.setString("user");
     EXPECT_EQ(configurable().find("Authorization"), std::string::npos);
@@ -241,14 +80,6 @@ TEST_F(RequestBuilderTest, AuthorizationNeedsBothPartsAndStaysOnOneLine) {
     ASSERT_EQ(text.rfind("Authorization: Basic ", 0), 0u);
     EXPECT_EQ(text.find("\r\n"), text.size() - 2);
     EXPECT_EQ(text.size(), std::string("Authorization: Basic ").size() + 268 + 2);
-}
-
-TEST_F(RequestBuilderTest, ChoosesTheHeaderSet) {
-    EXPECT_EQ(chosen(), configurable());
-    control.useFirefoxHeaders = true;
-    EXPECT_EQ(chosen(), firefox());
-    control.useMsieHeaders = true;
-    EXPECT_EQ(chosen(), msie());
 }
 
 struct TargetCase {
